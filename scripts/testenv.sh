@@ -70,21 +70,30 @@ start_sound() {
   setenv PULSE_SERVER "unix:$run/native"
   log "pulseaudio pid $pid"
 
+  # The machine may stall every process for tens of milliseconds at a time (this kind of VM does,
+  # about twice a second). A player whose buffer is that short runs dry at each stall and leaves a
+  # gap in the tone, so the tone keeps half a second in hand. A silent player at low latency keeps
+  # the sink rendering in small blocks, so the microphone still delivers sound continuously, as a
+  # real one does; the sink runs at the lowest latency any of its players asks for.
+  start_player silence 20 'cat /dev/zero'
   # One unbroken stream, generated as it is played: a file played over and over leaves a gap in the
-  # microphone at each new start. At low latency, so the sink renders in small blocks and the
-  # microphone delivers sound continuously, as a real one does. The loop only restarts a player
-  # that died.
+  # microphone at each new start.
+  start_player tone 500 'sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 86400 sine 440 vol 0.5'
+  setenv MORVALE_TONE_HZ 440
+}
+
+# start_player NAME LATENCY_MS GENERATOR: plays what GENERATOR writes (44.1 kHz 16-bit stereo)
+# into the sink, restarting a player that died.
+start_player() {
   # shellcheck disable=SC2016 # the loop's own variables, expanded by the inner shell
   setsid bash -c 'trap "kill \$c 2>/dev/null; exit 0" TERM
                   while :; do
-                    sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 86400 sine 440 vol 0.5 |
-                      pacat --latency-msec=20 -d mic --raw --rate=44100 --channels=2 --format=s16le & c=$!
+                    $2 | pacat --latency-msec="$1" -d mic --raw --rate=44100 --channels=2 --format=s16le & c=$!
                     wait $c
-                  done' \
-    </dev/null >"$dir/tone.log" 2>&1 &
-  remember tone $!
-  setenv MORVALE_TONE_HZ 440
-  log "tone loop pid $!"
+                  done' player "$2" "$3" \
+    </dev/null >"$dir/$1.log" 2>&1 &
+  remember "$1" $!
+  log "$1 player pid $!"
 }
 
 stop_all() {
