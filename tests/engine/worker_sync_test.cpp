@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/colour_window.h"
@@ -144,6 +145,7 @@ TEST_P(WorkerEnd, SoundLastsToTheLastPictureAndRunsOnAcrossAPause)
     const std::string tone = ToneStreams();
     double firstSound = -1;
     int firstPicture = -1;
+    int resyncs = 0;
     {
         TWorker worker;
         worker.m_nFps = fps;
@@ -158,6 +160,7 @@ TEST_P(WorkerEnd, SoundLastsToTheLastPictureAndRunsOnAcrossAPause)
         EXPECT_TRUE(worker.Stop());
         firstSound = worker.FirstSoundCaptured();
         firstPicture = worker.FirstPictureTime();
+        resyncs = worker.AudioResyncs();
     }
     ASSERT_EQ(ToneStreams(), tone) << "the tone's player restarted: the microphone itself had a gap";
 
@@ -187,28 +190,57 @@ TEST_P(WorkerEnd, SoundLastsToTheLastPictureAndRunsOnAcrossAPause)
     EXPECT_NEAR(soundEnd, lastPicture, aacFrame + period);
 
     // One unbroken run of frames across the pause: each frame starts where the one before ended
-    // (stamps are whole milliseconds), so no sound is missing or doubled at the boundary.
-    double worst = 0;
-    for (size_t i = 0; i < sounds.size(); ++i)
-        worst = std::max(worst, fabs(sounds[i].pts - (sounds[0].pts + (double)i * aacFrame)));
-    printf("[ figures  ] frames %zu: furthest %.1f ms from an unbroken run\n", sounds.size(), worst * 1000);
-    EXPECT_LE(worst, 0.0015);
+    // (stamps are whole milliseconds), so no sound is missing or doubled at the boundary. Only
+    // sound that the device itself lost may leave a gap: Wine's wave input drops what overflows
+    // its 100 ms of buffer when the whole machine stalls for longer (this kind of VM does), and
+    // the worker then sets its count forward to the capture times, once for each such loss. So a
+    // run may break only forward, and no more often than the worker started its count again.
+    double worst = 0, largestGap = 0;
+    int gaps = 0;
+    std::vector<std::pair<double, double>> lost; // the gaps on the time line
+    size_t runStart = 0;
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        const double off = sounds[i].pts - (sounds[runStart].pts + (double)(i - runStart) * aacFrame);
+        if (off > 0.0015) {
+            ++gaps;
+            largestGap = std::max(largestGap, off);
+            lost.push_back({sounds[i - 1].pts + aacFrame, sounds[i].pts});
+            runStart = i;
+        } else {
+            worst = std::max(worst, fabs(off));
+        }
+    }
+    printf("[ figures  ] frames %zu: furthest %.1f ms from an unbroken run; %d gaps (largest %.0f ms), %d resyncs\n",
+           sounds.size(), worst * 1000, gaps, largestGap * 1000, resyncs);
+    EXPECT_LE(worst, 0.0015) << "sound doubled, or stamped away from its run";
+    EXPECT_LE(gaps, resyncs) << "a gap in the sound that the device did not leave";
 
     // And the tone sounds throughout, from a quarter of a second in (the device may start with a
-    // moment of silence of its own) to the start of the last frame. The tone's player may miss
-    // a few milliseconds now and then on a busy machine, which leaves a quiet 10 ms window here
-    // and there; a lost or doubled stretch of sound would show above.
+    // moment of silence of its own) to the start of the last frame, but for the gaps the device
+    // left. The tone's player may miss a few milliseconds now and then on a busy machine, which
+    // leaves a quiet 10 ms window here and there; a lost or doubled stretch of sound would show
+    // above.
     const int rate = 16000;
     TimedSound s = SoundOnTimeLine(file, rate);
     const size_t from = (size_t)((sounds.front().pts + 0.25 - s.start) * rate);
     const size_t to = (size_t)((soundEnd - aacFrame - s.start) * rate);
     ASSERT_GT(s.samples.size(), to);
+    auto inAGap = [&](double begin, double end) {
+        for (const auto& gap : lost)
+            if (begin < gap.second && end > gap.first)
+                return true;
+        return false;
+    };
     int quiet = 0, windows = 0;
     double firstQuiet = -1;
-    for (size_t at = from; at + rate / 100 <= to; at += rate / 100, ++windows) {
+    for (size_t at = from; at + rate / 100 <= to; at += rate / 100) {
+        const double time = s.start + (double)at / rate;
+        if (inAGap(time, time + 0.01))
+            continue;
+        ++windows;
         if (Rms(s.samples, at, at + rate / 100) < 3000) {
             if (quiet++ == 0)
-                firstQuiet = s.start + (double)at / rate;
+                firstQuiet = time;
         }
     }
     printf("[ figures  ] tone %.3f-%.3f s: %d of %d 10 ms windows quiet (first at %.3f s)\n",
