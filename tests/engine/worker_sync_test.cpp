@@ -196,13 +196,11 @@ TEST_P(WorkerEnd, SoundLastsToTheLastPictureAndRunsOnAcrossAPause)
     // the worker then sets its count forward to the capture times, once for each such loss. So a
     // run may break only forward, and no more often than the worker started its count again.
     double worst = 0, largestGap = 0;
-    int gaps = 0;
     std::vector<std::pair<double, double>> lost; // the gaps on the time line
     size_t runStart = 0;
     for (size_t i = 0; i < sounds.size(); ++i) {
         const double off = sounds[i].pts - (sounds[runStart].pts + (double)(i - runStart) * aacFrame);
         if (off > 0.0015) {
-            ++gaps;
             largestGap = std::max(largestGap, off);
             lost.push_back({sounds[i - 1].pts + aacFrame, sounds[i].pts});
             runStart = i;
@@ -210,10 +208,10 @@ TEST_P(WorkerEnd, SoundLastsToTheLastPictureAndRunsOnAcrossAPause)
             worst = std::max(worst, fabs(off));
         }
     }
-    printf("[ figures  ] frames %zu: furthest %.1f ms from an unbroken run; %d gaps (largest %.0f ms), %d resyncs\n",
-           sounds.size(), worst * 1000, gaps, largestGap * 1000, resyncs);
+    printf("[ figures  ] frames %zu: furthest %.1f ms from an unbroken run; %zu gaps (largest %.0f ms), %d resyncs\n",
+           sounds.size(), worst * 1000, lost.size(), largestGap * 1000, resyncs);
     EXPECT_LE(worst, 0.0015) << "sound doubled, or stamped away from its run";
-    EXPECT_LE(gaps, resyncs) << "a gap in the sound that the device did not leave";
+    EXPECT_LE(lost.size(), (size_t)resyncs) << "a gap in the sound that the device did not leave";
 
     // And the tone sounds throughout, from a quarter of a second in (the device may start with a
     // moment of silence of its own) to the start of the last frame, but for the gaps the device

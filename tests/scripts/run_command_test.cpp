@@ -18,7 +18,7 @@ namespace {
 
 const char kTitle[] = "VORN Morvale Pro - Version: 1.8.0";
 // Installing nothing, but configuring a new build folder, building Morvale.exe and making a Wine
-// prefix: about two minutes on a quiet machine, more beside other tests.
+// prefix: under half a minute on a quiet machine, more beside other tests.
 const DWORD kStartMs = 12 * 60 * 1000;
 // The script ends by itself after this many seconds, in case this test is killed before it can
 // end what it started; the test's own limit is longer.
@@ -54,9 +54,14 @@ std::vector<XWindow> XWindows()
     return windows;
 }
 
-bool IsMainDialog(const XWindow& w)
+// The main dialogs among them.
+std::vector<XWindow> MainDialogs()
 {
-    return w.title == kTitle && _stricmp(w.windowClass.c_str(), "morvale.exe") == 0;
+    std::vector<XWindow> dialogs;
+    for (const XWindow& w : XWindows())
+        if (w.title == kTitle && _stricmp(w.windowClass.c_str(), "morvale.exe") == 0)
+            dialogs.push_back(w);
+    return dialogs;
 }
 
 // scripts/run.sh started as a user starts it from a shell, in a session of its own so that all it
@@ -90,8 +95,6 @@ public:
         return session > 0;
     }
 
-    // The session the script runs in (its leader's pid).
-    int Session() const { return session; }
     bool ScriptRunning() const { return session > 0 && Alive(session); }
     // True when pid runs in the script's session.
     bool Owns(int pid) const
@@ -137,8 +140,7 @@ TEST(RunCommand, StartsMorvaleFromAFreshCheckoutUntilTheUserClosesIt)
     std::string home = NewTempDir("new user.home");
     std::string build = home + "/fresh build.d";
     ASSERT_EQ(RunHost("test -e " + ShellQuote(build)).exitCode, 1);
-    for (const XWindow& w : XWindows())
-        ASSERT_FALSE(IsMainDialog(w)) << "a main dialog is on the test screen before the start";
+    ASSERT_TRUE(MainDialogs().empty()) << "a main dialog is on the test screen before the start";
     const RECT screen = Rect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     std::vector<COLORREF> before = ScreenArea(screen);
 
@@ -149,8 +151,8 @@ TEST(RunCommand, StartsMorvaleFromAFreshCheckoutUntilTheUserClosesIt)
     bool scriptEnded = false;
     bool shown = WaitUntil(
         [&] {
-            for (const XWindow& w : XWindows()) {
-                if (IsMainDialog(w) && run.Owns(w.pid)) {
+            for (const XWindow& w : MainDialogs()) {
+                if (run.Owns(w.pid)) {
                     dialog = w;
                     return true;
                 }
@@ -166,16 +168,15 @@ TEST(RunCommand, StartsMorvaleFromAFreshCheckoutUntilTheUserClosesIt)
 
     // The dialog is drawn where the X server has it: most of its middle differs from what the empty
     // screen showed there.
-    RECT& r = dialog.rect;
+    const RECT& r = dialog.rect;
     const RECT middle = Rect(r.left + (r.right - r.left) / 4, r.top + (r.bottom - r.top) / 4,
                              r.right - (r.right - r.left) / 4, r.bottom - (r.bottom - r.top) / 4);
     ASSERT_GT(middle.right - middle.left, 20);
     ASSERT_GT(middle.bottom - middle.top, 20);
-    std::vector<COLORREF> now;
     int changed = 0, total = 0;
     bool drawn = WaitUntil(
         [&] {
-            now = ScreenArea(middle);
+            const std::vector<COLORREF> now = ScreenArea(middle);
             changed = total = 0;
             for (int y = middle.top; y < middle.bottom; ++y) {
                 for (int x = middle.left; x < middle.right; ++x, ++total) {
@@ -196,8 +197,8 @@ TEST(RunCommand, StartsMorvaleFromAFreshCheckoutUntilTheUserClosesIt)
     EXPECT_TRUE(RunCommand::Alive(dialog.pid)) << "Morvale ended by itself";
     EXPECT_TRUE(run.ScriptRunning()) << "scripts/run.sh ended while Morvale runs";
     bool stillShown = false;
-    for (const XWindow& w : XWindows())
-        stillShown = stillShown || (IsMainDialog(w) && w.pid == dialog.pid);
+    for (const XWindow& w : MainDialogs())
+        stillShown = stillShown || w.pid == dialog.pid;
     EXPECT_TRUE(stillShown) << "the main dialog went away";
 
     EXPECT_EQ(run.End(), "") << "processes of the run command outlived its end";
