@@ -99,20 +99,26 @@ template <class Writer>
 class MemorySink : public Writer {
 public:
     explicit MemorySink(uint8_t* block) : block_(block), size_(0) {}
-    int WriteBytes(const void* head, size_t headLen, const void* body, size_t bodyLen) override
+    int WriteBytes(const void* head, size_t headLen, const void* body, size_t bodyLen, const void* tail = NULL,
+                   size_t tailLen = 0) override
     {
-        memcpy(block_ + size_, head, headLen);
-        size_ += headLen;
-        if (body && bodyLen) {
-            memcpy(block_ + size_, body, bodyLen);
-            size_ += bodyLen;
-        }
+        Append(head, headLen);
+        if (body)
+            Append(body, bodyLen);
+        if (tail)
+            Append(tail, tailLen);
         return 0;
     }
     int Close() override { return 0; } // memory never refuses a write
     size_t Size() const { return size_; }
 
 private:
+    void Append(const void* bytes, size_t len)
+    {
+        memcpy(block_ + size_, bytes, len);
+        size_ += len;
+    }
+
     uint8_t* block_;
     size_t size_;
 };

@@ -2,12 +2,14 @@
 
 #include <string.h>
 
+#include "foundation/debug_log.h"
 #include "media/byte_writer.h"
 #include "media/media_info.h"
 
 namespace {
 
 const uint32_t kTagHeaderSize = 11;
+const size_t kDurationPatchSize = 9; // the AMF number marker and its double
 const uint8_t kAacTagByte = 0xAF;  // SoundFormat 10 (AAC); rate, size and type as FLV fixes them
 const uint8_t kKeyFrameByte = 0x17;   // FrameType 1, CodecID 7 (AVC)
 const uint8_t kInterFrameByte = 0x27; // FrameType 2, CodecID 7
@@ -58,17 +60,18 @@ void Flv_Package::Put32(uint32_t v)
     fill += 4;
 }
 
-int Flv_Package::Emit(const void* head, size_t headLen, const void* body, size_t bodyLen)
+int Flv_Package::Emit(const void* head, size_t headLen, const void* body, size_t bodyLen, const void* tail,
+                      size_t tailLen)
 {
-    if (WriteBytes(head, headLen, body, bodyLen) != 0)
+    if (WriteBytes(head, headLen, body, bodyLen, tail, tailLen) != 0)
         return -1;
-    units.Wrote(headLen + (body ? bodyLen : 0));
+    units.Wrote(headLen + (body ? bodyLen : 0) + (tail ? tailLen : 0));
     return 0;
 }
 
 int Flv_Package::Flush()
 {
-    if (Emit(buffer, fill, NULL, 0) != 0)
+    if (Emit(buffer, fill) != 0)
         return -1;
     fill = 0;
     return 0;
@@ -119,15 +122,18 @@ void Flv_Package::PutNumberEntry(const char* name, double value)
     fill = uint32_t(w.p - buffer);
 }
 
-int Flv_Package::PutData(const uint8_t* data, uint32_t len)
+int Flv_Package::PutData(const uint8_t* data, uint32_t len, uint32_t previousTagSize)
 {
     if (fill + len + 4 > kBufferSize) {
         if (len < kBufferSize - 4) {
             if (Flush() != 0)
                 return 0;
         } else {
-            // Too big to be worth copying: it leaves together with what is buffered.
-            if (Emit(buffer, fill, data, len) != 0)
+            // Too big to be worth copying: it leaves together with what is buffered, and the
+            // PreviousTagSize with it, so a tag whose body reached the file is whole there.
+            uint8_t tail[4];
+            ByteWriter{tail}.be32(previousTagSize);
+            if (Emit(buffer, fill, data, len, tail, sizeof tail) != 0)
                 return 0;
             fill = 0;
             return 1;
@@ -136,6 +142,7 @@ int Flv_Package::PutData(const uint8_t* data, uint32_t len)
     if (len)
         memcpy(buffer + fill, data, len);
     fill += len;
+    Put32(previousTagSize);
     return 1;
 }
 
@@ -152,11 +159,10 @@ int Flv_Package::PutAvcSequenceHeader(const uint8_t* record, uint32_t len)
     Put8(0);    // CompositionTime
     Put8(0);
     Put8(0);
-    if (!PutData(record, len)) {
+    if (!PutData(record, len, len + 16)) {
         fill = tagStart; // a header without its record would break every tag after it
         return -1;
     }
-    Put32(len + 16);
     TagDone();
     return 0;
 }
@@ -259,12 +265,11 @@ int Flv_Package::WriteVideo(const uint8_t* data, unsigned len, int lengthPrefixe
     Put8(0);
     if (!lengthPrefixed)
         Put32(nal.nalLen);
-    if (!PutData(nal.payload, nal.payloadLen)) {
+    if (!PutData(nal.payload, nal.payloadLen, nal.nalLen + 20)) {
         // The tag's header stays out too, so a later flush cannot write it without its frame.
         fill = tagStart;
         return -1;
     }
-    Put32(nal.nalLen + 20);
     TagDone();
     return 0;
 }
@@ -287,11 +292,10 @@ int Flv_Package::WriteAudio(const uint8_t* aacFrame, unsigned len, unsigned time
         audioClock.Advance();
     Put8(kAacTagByte);
     Put8(0x01); // AACPacketType 1: raw frame
-    if (!PutData(aacFrame, len)) {
+    if (!PutData(aacFrame, len, len + 13)) {
         fill = tagStart;
         return -1;
     }
-    Put32(len + 13);
     TagDone();
     return 0;
 }
@@ -306,18 +310,32 @@ int Flv_Package::Finish(FILE* file)
     if (!file)
         return result;
 
-    uint8_t patch[9];
     // After a failed write the file keeps only its whole tags: the duration is theirs, and
     // metadata that is not whole in the file is left alone.
-    if (units.WholeEnd() < durationOffset + sizeof patch)
+    if (units.WholeEnd() < durationOffset + kDurationPatchSize)
         return result;
-    // 64-bit positions: a long recording passes the 2 GB that ftell can report.
-    __int64 position = _ftelli64(file);
-    _fseeki64(file, durationOffset, SEEK_SET);
+    return PatchDuration(file) == 0 ? result : -1;
+}
+
+int Flv_Package::PatchDuration(FILE* file) const
+{
+    // 64-bit positions: a long recording passes the 2 GB that ftell can report. A file that
+    // cannot tell or take the position would get the patch behind its last tag instead.
+    const __int64 position = _ftelli64(file);
+    if (position < 0 || _fseeki64(file, durationOffset, SEEK_SET) != 0) {
+        DebugLog(LOG_ERROR, "media\\flv_package", __LINE__, "Can't seek to the duration");
+        return -1;
+    }
+    uint8_t patch[kDurationPatchSize];
     ByteWriter w{patch};
     w.u8(0x00); // AMF number
     w.f64(double(units.WholeTime() / 1000));
-    fwrite(patch, sizeof patch, 1, file);
-    _fseeki64(file, position, SEEK_SET);
-    return result;
+    const bool written = fwrite(patch, sizeof patch, 1, file) == 1;
+    // Back to the end whatever became of the patch, so nothing later lands in the metadata.
+    const bool returned = _fseeki64(file, position, SEEK_SET) == 0;
+    if (!written || !returned) {
+        DebugLog(LOG_ERROR, "media\\flv_package", __LINE__, "Can't write the duration");
+        return -1;
+    }
+    return 0;
 }

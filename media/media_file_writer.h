@@ -12,12 +12,12 @@
 #include "media/mpeg_ts.h"
 
 // What a writer does to a file before it is closed: the FLV writer flushes its buffer and patches
-// the duration; the transport stream writer keeps nothing back.
-inline void FinishFile(Flv_Package& stream, FILE* file)
+// the duration; the transport stream writer keeps nothing back. 0, or -1 when a write failed.
+inline int FinishFile(Flv_Package& stream, FILE* file)
 {
-    stream.Finish(file);
+    return stream.Finish(file);
 }
-inline void FinishFile(Mpeg_TS&, FILE*) {}
+inline int FinishFile(Mpeg_TS&, FILE*) { return 0; }
 
 template <class Stream>
 class MediaFileWriter : public Stream {
@@ -47,7 +47,8 @@ public:
         return 1;
     }
 
-    int WriteBytes(const void* head, size_t headLen, const void* body, size_t bodyLen) override
+    int WriteBytes(const void* head, size_t headLen, const void* body, size_t bodyLen,
+                   const void* tail = NULL, size_t tailLen = 0) override
     {
         if (!file) {
             failed = 1;
@@ -58,7 +59,8 @@ public:
             DebugLog(LOG_ERROR, "media\\media_file_writer", __LINE__, "write file error");
             return Refused(start);
         }
-        if (body && bodyLen && fwrite(body, bodyLen, 1, file) != 1) {
+        if ((body && bodyLen && fwrite(body, bodyLen, 1, file) != 1) ||
+            (tail && tailLen && fwrite(tail, tailLen, 1, file) != 1)) {
             DebugLog(LOG_ERROR, "media\\media_file_writer", __LINE__, "write file error2");
             return Refused(start);
         }
@@ -66,7 +68,7 @@ public:
     }
 
     // Finishes and closes the file; 0 when every write to it succeeded, -1 when one failed (the
-    // finishing flush included) or it could not be opened.
+    // finishing flush, the duration's patch and the close included) or it could not be opened.
     int Close() override
     {
         CloseFile();
@@ -78,11 +80,15 @@ private:
     {
         if (!file)
             return;
-        FinishFile(*this, file);
+        if (FinishFile(*this, file) != 0)
+            failed = 1;
         if (failed)
             Cut(this->WholeEnd());
-        if (ownsFile)
-            fclose(file);
+        // The system may report only now that the file's last bytes could not be kept.
+        if (ownsFile && fclose(file) != 0) {
+            DebugLog(LOG_ERROR, "media\\media_file_writer", __LINE__, "Can't close the file");
+            failed = 1;
+        }
         file = NULL;
     }
 

@@ -25,8 +25,10 @@ public:
     int WriteVideo(const uint8_t* data, unsigned len, int lengthPrefixed, unsigned timestampMs,
                    int* frameKind) override;
     int WriteAudio(const uint8_t* aacFrame, unsigned len, unsigned timestampMs) override;
-    // Emits the bytes; the file template implements it. head is never empty.
-    virtual int WriteBytes(const void* head, size_t headLen, const void* body, size_t bodyLen) = 0;
+    // Emits head, then body and tail where given, as one write; the file template implements it.
+    // head is never empty. This writer hands over whole packets as the head alone.
+    virtual int WriteBytes(const void* head, size_t headLen, const void* body, size_t bodyLen,
+                           const void* tail = NULL, size_t tailLen = 0) = 0;
 
     // Keeps SPS and PPS of an AVCDecoderConfigurationRecord as the Annex B prefix of the first
     // IDR frame; -1 (and no prefix) for a record too short for what it announces.

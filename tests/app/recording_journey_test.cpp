@@ -493,16 +493,10 @@ TEST(RecordingJourney, EndOnADiskThatFilledReportsTheFileInRedAndLeavesItWhole)
     EXPECT_TRUE(WaitUntil([&] { return CountScreenPixels(StatusRect(m.main), kRed, 10) > 20; }, 5000));
     EXPECT_EQ(0, CountScreenPixels(StatusRect(m.main), kGreen, 10));
 
-    // Everything that was on the disk when the writing stopped is there, as it was. The writer
-    // keeps a tag's 4-byte PreviousTagSize back until its next write, so a tag whose body is on
-    // the disk counts as written.
+    // Everything that was on the disk when the writing stopped is there, as it was: every tag that
+    // reached it whole (a picture's tag reaches it together with its PreviousTagSize).
     const std::string after = ReadHostFile(file);
-    std::string written = before;
-    const size_t lastStart = FlvTagEnds(before).back();
-    const size_t tagSize = FlvTagSize(before, lastStart);
-    if (tagSize && before.size() == lastStart + tagSize)
-        written += {char(tagSize >> 24), char(tagSize >> 16), char(tagSize >> 8), char(tagSize)};
-    const std::vector<size_t> ends = FlvTagEnds(written);
+    const std::vector<size_t> ends = FlvTagEnds(before);
     ASSERT_GT(ends.size(), 4u);
     const size_t whole = ends.back();
     ASSERT_GE(after.size(), whole);
@@ -515,7 +509,7 @@ TEST(RecordingJourney, EndOnADiskThatFilledReportsTheFileInRedAndLeavesItWhole)
     // Its last picture is where the writing stopped: the last on the disk at the pause, or one
     // after it that fitted into what the disk had left (a picture of an unchanged screen is small).
     const std::string onDisk = m.dir + "/on-disk.flv";
-    ASSERT_TRUE(WriteHostFile(onDisk, written.substr(0, whole)));
+    ASSERT_TRUE(WriteHostFile(onDisk, before.substr(0, whole)));
     std::vector<ProbedPacket> was = ProbePackets(onDisk, "v"), is = ProbePackets(file, "v");
     printf("[ figures  ] at the pause %zu bytes on the disk, %zu pictures, the last at %.3f s; the file holds %zu "
            "bytes, %zu pictures, the last at %.3f s\n",

@@ -302,13 +302,13 @@ TEST(FlvPackage, BufferFlushesOnlyWhenTheNextPieceDoesNotFit)
     ASSERT_EQ(big.calls.size(), 1u);
     EXPECT_EQ(big.calls[0].headLen, 577u) << "the buffer goes out as head";
     EXPECT_EQ(big.calls[0].bodyLen, 701u) << "the payload goes out as body, uncopied";
-    Flushed(big);
-    ASSERT_EQ(big.calls.size(), 2u);
-    EXPECT_EQ(big.calls[1].headLen, 4u) << "only the PreviousTagSize stayed buffered";
+    EXPECT_EQ(big.calls[0].tailLen, 4u) << "the PreviousTagSize goes out with it, as tail";
     EXPECT_EQ(Hex(big.bytes.substr(big.bytes.size() - 4)), "00 00 02 D1");
+    Flushed(big);
+    EXPECT_EQ(big.calls.size(), 1u) << "nothing stayed buffered";
 
-    // Both streams and a 215-byte record leave 557 bytes too; a 601-byte NAL behind 4 buffered
-    // bytes is copied (fill 629) and the next audio tag flushes first.
+    // Both streams and a 215-byte record leave 557 bytes too; after the large tag the buffer is
+    // empty, a 601-byte NAL is copied into it (fill 625) and the next video tag flushes first.
     FlvMemory mixed;
     std::string record2(215, '\x01');
     info = Info(3, record2);
@@ -317,10 +317,45 @@ TEST(FlvPackage, BufferFlushesOnlyWhenTheNextPieceDoesNotFit)
     ASSERT_EQ(mixed.calls.size(), 1u);
     EXPECT_EQ(Video(mixed, Nal(0x41, 601), 66), 0);
     EXPECT_EQ(mixed.calls.size(), 1u);
-    EXPECT_EQ(Audio(mixed, 10), 0);
+    EXPECT_EQ(Video(mixed, Nal(0x41, 10), 133), 0);
     ASSERT_EQ(mixed.calls.size(), 2u);
-    EXPECT_EQ(mixed.calls[1].headLen, 629u);
+    EXPECT_EQ(mixed.calls[1].headLen, 625u);
     EXPECT_EQ(mixed.calls[1].bodyLen, 0u);
+}
+
+// Every tag whose payload goes to the output uncopied reaches it whole, in one write: the payload
+// as body and its PreviousTagSize as tail, with nothing of the tag left in the buffer.
+TEST(FlvPackage, ALargePayloadLeavesWithThePreviousTagSizeOfItsTag)
+{
+    struct Case {
+        const char* kind;
+        uint32_t payload;
+        uint32_t previousTagSize;
+    } cases[] = {
+        {"picture", 700, 700 + 20},
+        {"sound frame", 700, 700 + 13},
+        {"AVC sequence header", 700, 700 + 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        FlvMemory flv;
+        const bool header = std::string(c.kind) == "AVC sequence header";
+        std::string record(header ? c.payload : 0, '\x01');
+        MediaInfo info = Info(std::string(c.kind) == "sound frame" ? 1 : 2, record);
+        flv.Open(&info);
+        if (std::string(c.kind) == "picture") {
+            EXPECT_EQ(Video(flv, Nal(0x65, c.payload), 0), 0);
+        } else if (!header) {
+            EXPECT_EQ(Audio(flv, c.payload), 0);
+        }
+        ASSERT_FALSE(flv.calls.empty());
+        EXPECT_EQ(flv.calls.back().bodyLen, c.payload);
+        EXPECT_EQ(flv.calls.back().tailLen, 4u);
+        EXPECT_EQ(flv.bytes.substr(flv.bytes.size() - 4), Be32(c.previousTagSize));
+        const size_t calls = flv.calls.size();
+        flv.Finish(NULL);
+        EXPECT_EQ(flv.calls.size(), calls) << "something of the tag stayed buffered";
+    }
 }
 
 TEST(FlvPackage, FlushThresholdsOfEachTagKind)

@@ -14,12 +14,14 @@ public:
     struct Call {
         size_t headLen;
         size_t bodyLen;
+        size_t tailLen;
     };
 
-    int WriteBytes(const void* head, size_t headLen, const void* body, size_t bodyLen) override
+    int WriteBytes(const void* head, size_t headLen, const void* body, size_t bodyLen, const void* tail = NULL,
+                   size_t tailLen = 0) override
     {
         bool fail = failing || calls.size() >= failFromCall;
-        calls.push_back({headLen, body ? bodyLen : 0});
+        calls.push_back({headLen, body ? bodyLen : 0, tail ? tailLen : 0});
         if (fail) {
             failedOnce = true;
             return -1;
@@ -27,6 +29,8 @@ public:
         bytes.append(static_cast<const char*>(head), headLen);
         if (body && bodyLen)
             bytes.append(static_cast<const char*>(body), bodyLen);
+        if (tail && tailLen)
+            bytes.append(static_cast<const char*>(tail), tailLen);
         return 0;
     }
 
