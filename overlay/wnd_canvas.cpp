@@ -60,8 +60,6 @@ CWndCanvas::CWndCanvas()
 CWndCanvas::~CWndCanvas()
 {
     Clear();
-    delete m_pCurrent;
-    m_pCurrent = nullptr;
 }
 
 BOOL CWndCanvas::PreCreateWindow(CREATESTRUCTW& cs)
@@ -86,6 +84,10 @@ BOOL CWndCanvas::Create(FwWindow* toolbar)
 
 void CWndCanvas::Clear()
 {
+    // The stroke under way goes as well: kept, the next press would finish it and it would be
+    // painted again in a later drawing session.
+    delete m_pCurrent;
+    m_pCurrent = nullptr;
     for (size_t i = 0; i < m_arrObjs.count; ++i)
         delete m_arrObjs.data[i];
     m_arrObjs.Clear();

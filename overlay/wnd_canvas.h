@@ -32,7 +32,7 @@ public:
     // Creates the veil over the primary screen, leaving toolbar's window clear. FALSE, with
     // nothing stored, when the window cannot be made.
     BOOL Create(FwWindow* toolbar);
-    // Deletes every finished stroke; the stroke being drawn, if any, stays.
+    // Deletes every stroke, the one being drawn included.
     void Clear();
     // Paints the bare veil into dc (a DC of the canvas window): white, the toolbar's area black,
     // the red hint at the top centre. Also the WM_ERASEBKGND handler. Returns TRUE.

@@ -255,3 +255,46 @@ TEST_F(Canvas, TheToolbarStaysClickableAndClearRepaintsTheBareVeil)
     EXPECT_TRUE(ScreenShows(350, 300, veil, 2));
     EXPECT_EQ(ScreenPixel(1100, 640), kToolbar);
 }
+
+// Drawing mode may end while the left button is still down on the veil (Esc is a hot key, and a
+// lost capture leaves the stroke current): the half-drawn line goes with the others and does not
+// come back in the next drawing session.
+TEST_F(Canvas, ClearWipesTheStrokeBeingDrawnAndTheNextSessionStartsWithNone)
+{
+    const COLORREF teal = Ink(kTeal);
+    Settle();
+    WithInput([] {
+        MouseMoveAndWait(300, 600);
+        LeftDown();
+        MouseMoveAndWait(360, 600);
+        MouseMoveAndWait(420, 600);
+    });
+    ASSERT_NE(canvas.CurrentStroke(), nullptr);
+    ASSERT_EQ(canvas.CurrentStroke()->points.count, 3u);
+    ASSERT_TRUE(Near(ScreenPixel(390, 600), teal, 2));
+
+    // What the toolbar does when drawing mode ends, with the button still held.
+    canvas.Clear();
+    EXPECT_EQ(canvas.CurrentStroke(), nullptr);
+    HDC dc = GetDC(canvas);
+    canvas.OnEraseBkgnd(dc);
+    ReleaseDC(canvas, dc);
+    WithInput([] { LeftUp(); });
+    EXPECT_EQ(canvas.StrokeCount(), 0) << "the released half line was kept";
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    // A new veil on the same canvas: a click draws nothing and brings nothing back.
+    canvas.DestroyWindow();
+    ASSERT_TRUE(canvas.Create(toolbar));
+    InvalidateRect(canvas, nullptr, TRUE);
+    ASSERT_TRUE(ScreenShows(640, 360, veil, 2));
+    WithInput([] {
+        MouseMoveAndWait(600, 300);
+        LeftDown();
+        LeftUp();
+    });
+    EXPECT_EQ(canvas.StrokeCount(), 0);
+    InvalidateRect(canvas, nullptr, TRUE);
+    PumpFor(300);
+    EXPECT_TRUE(ScreenShows(390, 600, veil, 2));
+}

@@ -248,6 +248,64 @@ TEST_F(Toolbar, DrawOpensTheVeilAndEscFromAnyWindowEndsIt)
     EXPECT_FALSE(ProbePackets(file, "v").empty());
 }
 
+// Esc ends drawing while the left button is still down on the veil: the half-drawn line is wiped
+// with the others, and the next drawing session starts with no strokes.
+TEST_F(Toolbar, ALineHalfDrawnWhenEscEndsDrawingDoesNotComeBack)
+{
+    std::string file = NewTempDir("half-line") + "/half.flv";
+    ASSERT_TRUE(StartToolbar(file, -2));
+    HWND bar = ToolbarWindow();
+    POINT middle = ClientToScreenPoint(GetDlgItem(bar, ID_TOOL_DRAW), 27, 9);
+    HWND first = nullptr, second = nullptr;
+    size_t held = 0;
+    int strokesAfterClick = -1;
+    AsUser([&] {
+        Click(middle.x, middle.y);
+        first = WaitForWindow(L"TCanvas", nullptr, 5000);
+        if (!first)
+            return;
+        MouseDown(300, 400);
+        for (int x = 340; x <= 600; x += 40)
+            MouseMove(x, 400);
+        WaitUntil([&] {
+            const AnnotObj* current = tool->Canvas().CurrentStroke();
+            held = current ? current->points.count : 0;
+            return held >= 4;
+        }, 5000);
+        PressKey(VK_ESCAPE);
+        WaitUntil([&] { return !IsWindow(first); }, 5000);
+        MouseUp(600, 400);
+
+        Sleep(300);
+        Click(middle.x, middle.y);
+        second = WaitForWindow(L"TCanvas", nullptr, 5000);
+        if (!second)
+            return;
+        Sleep(300);
+        Click(800, 550);
+        Sleep(300);
+        strokesAfterClick = tool->Canvas().StrokeCount();
+    }, 90000);
+    ASSERT_TRUE(first);
+    EXPECT_GE(held, 4u) << "the line was not under way when Esc came";
+    EXPECT_FALSE(IsWindow(first));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(0, strokesAfterClick) << "the half line came back as a stroke";
+    EXPECT_EQ(nullptr, tool->Canvas().CurrentStroke());
+    // Repainted, the veil shows no trace of it.
+    InvalidateRect(second, nullptr, TRUE);
+    PumpFor(500);
+    EXPECT_TRUE(Near(ScreenPixel(450, 400), ScreenPixel(450, 450), 2))
+        << std::hex << ScreenPixel(450, 400) << " beside " << ScreenPixel(450, 450);
+    AsUser([&] {
+        PressKey(VK_ESCAPE);
+        WaitUntil([&] { return !IsWindow(second); }, 5000);
+        ClickToolButton(ID_TOOL_END);
+        WaitUntil([] { return ToolbarWindow() == nullptr; }, 15000);
+    }, 90000);
+    EXPECT_FALSE(ProbePackets(file, "v").empty());
+}
+
 TEST_F(Toolbar, WriteErrorEndsInRedWithThePath)
 {
     ASSERT_TRUE(StartToolbar("/dev/full", -2));
