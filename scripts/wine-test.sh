@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs Windows programs of the build under Wine, for CTest.
 #
-#   wine-test.sh prepare unit|gui BUILD     make the Wine prefix of that kind once per build folder
-#   wine-test.sh finish unit|gui BUILD      stop that prefix's wineserver and what runs in it
-#   wine-test.sh run unit|gui BUILD SECONDS EXE [ARGS...]
-#                                           run EXE in the prefix, ended after SECONDS
+#   wine-test.sh prepare KIND BUILD     make the Wine prefix of that kind once per build folder
+#   wine-test.sh finish KIND BUILD      stop that prefix's wineserver and what runs in it
+#   wine-test.sh run KIND BUILD SECONDS EXE [ARGS...]
+#                                       run EXE in the prefix, ended after SECONDS
 #
-# Unit tests run without a display. GUI and sound tests run in a prefix of their own against the
-# display and microphone that testenv.sh started in BUILD/testenv.
+# KIND is unit, gui or scaled. Unit tests run without a display. GUI and sound tests run in a
+# prefix of their own against the display and microphone that testenv.sh started in BUILD/testenv;
+# scaled tests too, in another prefix whose display is scaled to 150 % (144 dpi).
 set -uo pipefail
 
 WINE=${WINE:-/usr/lib/wine/wine64}
@@ -18,12 +19,12 @@ WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
 action=$1 kind=$2 build=$3; shift 3
-case $kind in unit|gui) ;; *) echo "unknown kind $kind" >&2; exit 2 ;; esac
+case $kind in unit|gui|scaled) ;; *) echo "unknown kind $kind" >&2; exit 2 ;; esac
 
 export WINEPREFIX=$build/wine/$kind WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer dialogs in a fresh prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ "$kind" = gui ]; then
+if [ "$kind" != unit ]; then
   [ -f "$build/testenv/env" ] || { echo "no test environment in $build/testenv" >&2; exit 1; }
   # shellcheck disable=SC1091
   . "$build/testenv/env"
@@ -38,6 +39,10 @@ prepare() {
     if [ ! -f "$WINEPREFIX/.morvale-ready" ]; then
       rm -rf "$WINEPREFIX"
       "$WINE" wineboot -i >"$build/wine/$kind-boot.log" 2>&1
+      if [ "$kind" = scaled ]; then
+        "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+          >>"$build/wine/$kind-boot.log" 2>&1 || exit 1
+      fi
       "$WINESERVER" -w
       touch "$WINEPREFIX/.morvale-ready"
     fi

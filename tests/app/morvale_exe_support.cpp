@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "tests/support/morvale_process.h"
 #include "tests/support/user_input.h"
+#include "tests/support/waiting.h"
 
 namespace {
 
@@ -180,4 +181,47 @@ std::string MakeBmpOf(int width, int height, const std::function<COLORREF(int x,
         s += row;
     }
     return s;
+}
+
+TitledAppWindow::TitledAppWindow(const std::wstring& title)
+{
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring helper = exe;
+    helper = helper.substr(0, helper.find_last_of(L'\\') + 1) + L"app_window_helper.exe";
+    std::wstring command = L"\"" + helper + L"\" \"" + title + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    if (!CreateProcessW(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process)) {
+        process = {};
+        return;
+    }
+    WaitUntil([&] { return (window = FindWindowW(nullptr, title.c_str())) != nullptr; }, 15000);
+}
+
+TitledAppWindow::~TitledAppWindow()
+{
+    if (!process.hProcess)
+        return;
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, 5000);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+}
+
+bool PickApplication(HWND chooser, const std::wstring& title)
+{
+    HWND list = GetDlgItem(chooser, IDC_APP_LIST);
+    const int rows = (int)SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < rows; ++i) {
+        wchar_t text[256] = L"";
+        SendMessageW(list, LB_GETTEXT, i, (LPARAM)text);
+        if (title != text)
+            continue;
+        RECT item;
+        SendMessageW(list, LB_GETITEMRECT, i, (LPARAM)&item);
+        ClickAt(ClientToScreenPoint(list, item.left + 100, (item.top + item.bottom) / 2));
+        return true;
+    }
+    return false;
 }

@@ -58,3 +58,23 @@ std::wstring Widen(const std::string& utf8);
 std::string MakeBmp(int width, int height, COLORREF colour);
 // A 24-bit BMP of width x height whose pixel at (x, y), counted from the top left, is pixel(x, y).
 std::string MakeBmpOf(int width, int height, const std::function<COLORREF(int x, int y)>& pixel);
+
+// A window of another process: app_window_helper.exe beside the test shows one top-level window
+// titled title, with a light client area; the process is ended when the object goes.
+class TitledAppWindow {
+public:
+    explicit TitledAppWindow(const std::wstring& title);
+    ~TitledAppWindow();
+    // The window, once it showed (within 15 s of the start); nullptr when it did not come.
+    HWND Window() const { return window; }
+
+private:
+    TitledAppWindow(const TitledAppWindow&) = delete;
+    TitledAppWindow& operator=(const TitledAppWindow&) = delete;
+    PROCESS_INFORMATION process = {};
+    HWND window = nullptr;
+};
+
+// Clicks the row titled title in the application chooser's list, as a user picks it; false when
+// the list has no such row.
+bool PickApplication(HWND chooser, const std::wstring& title);

@@ -358,26 +358,8 @@ TEST(RecordingJourney, ApplicationsAreRecordedWithEverythingElseBlack)
     Morvale m("apps");
     WriteHostFile(m.dir + "/morvale.ini", "[Main]\r\nphone = 0\r\n");
     // A window of another process, white, at (700, 100) 300 x 120.
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring helper = exe;
-    helper = helper.substr(0, helper.find_last_of(L'\\') + 1) + L"app_window_helper.exe";
-    std::wstring command = L"\"" + helper + L"\" \"Journey App\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    struct Ender {
-        PROCESS_INFORMATION& p;
-        ~Ender()
-        {
-            TerminateProcess(p.hProcess, 0);
-            WaitForSingleObject(p.hProcess, 5000);
-            CloseHandle(p.hProcess);
-            CloseHandle(p.hThread);
-        }
-    } ender{pi};
-    ASSERT_TRUE(WaitUntil([] { return FindWindowW(nullptr, L"Journey App") != nullptr; }, 15000));
+    TitledAppWindow other(L"Journey App");
+    ASSERT_TRUE(other.Window());
 
     ASSERT_TRUE(m.Start());
     TypeOutput(m.main, m.Path("apps.flv"));
@@ -398,18 +380,7 @@ TEST(RecordingJourney, ApplicationsAreRecordedWithEverythingElseBlack)
     ClickWindow(Item(m.main, IDC_SELECTED_APPS));
     chooser = m.app.WaitForWindow([](HWND w) { return WindowText(w) == L"Choose Application"; }, 10000);
     ASSERT_TRUE(chooser);
-    HWND list = GetDlgItem(chooser, IDC_APP_LIST);
-    int row = -1, rows = (int)SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (int i = 0; i < rows; ++i) {
-        wchar_t text[256] = L"";
-        SendMessageW(list, LB_GETTEXT, i, (LPARAM)text);
-        if (std::wstring(text) == L"Journey App")
-            row = i;
-    }
-    ASSERT_GE(row, 0);
-    RECT item;
-    SendMessageW(list, LB_GETITEMRECT, row, (LPARAM)&item);
-    ClickAt(ClientToScreenPoint(list, item.left + 100, (item.top + item.bottom) / 2));
+    ASSERT_TRUE(PickApplication(chooser, L"Journey App"));
     ClickWindow(GetDlgItem(chooser, IDOK));
     HWND toolbar = WaitForToolbar(m.app);
     ASSERT_TRUE(toolbar);
