@@ -225,3 +225,18 @@ bool PickApplication(HWND chooser, const std::wstring& title)
     }
     return false;
 }
+
+HWND WaitForToolbar(MorvaleProcess& app, DWORD ms)
+{
+    return app.WaitForWindow([](HWND w) { return ClassName(w) == L"VORNRecorderTool"; }, ms);
+}
+
+bool TypeOutput(HWND main, const std::wstring& text)
+{
+    HWND box = GetDlgItem(main, IDC_OUTPUT_PATH);
+    ClickWindow(box);
+    PressKey('A', VK_CONTROL);
+    PressKey(VK_DELETE);
+    TypeText(text);
+    return WaitUntil([&] { return ControlText(box) == text; }, 5000);
+}

@@ -75,6 +75,12 @@ private:
     HWND window = nullptr;
 };
 
+// The program's recording toolbar, once it is visible; nullptr after ms.
+HWND WaitForToolbar(MorvaleProcess& app, DWORD ms = 20000);
+
+// Replaces the main dialog's output box's text by typing, as a user does; true once it reads text.
+bool TypeOutput(HWND main, const std::wstring& text);
+
 // Clicks the row titled title in the application chooser's list, as a user picks it; false when
 // the list has no such row.
 bool PickApplication(HWND chooser, const std::wstring& title);

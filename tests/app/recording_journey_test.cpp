@@ -24,22 +24,6 @@ const COLORREF kRed = RGB(255, 0, 0);
 
 HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
-// The toolbar of the program, once it is visible.
-HWND WaitForToolbar(MorvaleProcess& app, DWORD ms = 20000)
-{
-    return app.WaitForWindow([](HWND w) { return ClassName(w) == L"VORNRecorderTool"; }, ms);
-}
-
-// Replaces the output box's text by typing, as a user does.
-void TypeOutput(HWND main, const std::wstring& text)
-{
-    ClickWindow(Item(main, IDC_OUTPUT_PATH));
-    PressKey('A', VK_CONTROL);
-    PressKey(VK_DELETE);
-    TypeText(text);
-    WaitUntil([&] { return ControlText(Item(main, IDC_OUTPUT_PATH)) == text; }, 5000);
-}
-
 const RECT kTimeArea = {18, 15, 59, 33};
 const RECT kStrip = {1, 15, 59, 33};
 

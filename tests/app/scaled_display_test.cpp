@@ -138,18 +138,13 @@ protected:
         EXPECT_TRUE(OnScreen(main)) << "the dialog lies at " << RectText(main);
         EXPECT_TRUE(Answers(main));
         file = dir + "/" + name + ".flv";
-        const std::wstring output = WindowsPathW(file);
-        ClickWindow(Item(main, IDC_OUTPUT_PATH));
-        PressKey('A', VK_CONTROL);
-        PressKey(VK_DELETE);
-        TypeText(output);
-        ASSERT_TRUE(WaitUntil([&] { return ControlText(Item(main, IDC_OUTPUT_PATH)) == output; }, 5000));
+        ASSERT_TRUE(TypeOutput(main, WindowsPathW(file)));
     }
 
     // The toolbar, once it has come; it lies on the screen and answers.
     HWND Toolbar()
     {
-        HWND toolbar = app->WaitForWindow([](HWND w) { return ClassName(w) == L"VORNRecorderTool"; }, 20000);
+        HWND toolbar = WaitForToolbar(*app);
         if (!toolbar)
             return nullptr;
         // It slides into place first.

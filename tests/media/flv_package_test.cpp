@@ -327,25 +327,27 @@ TEST(FlvPackage, BufferFlushesOnlyWhenTheNextPieceDoesNotFit)
 // as body and its PreviousTagSize as tail, with nothing of the tag left in the buffer.
 TEST(FlvPackage, ALargePayloadLeavesWithThePreviousTagSizeOfItsTag)
 {
+    enum Kind { kPicture, kSoundFrame, kSequenceHeader };
     struct Case {
-        const char* kind;
+        const char* name;
+        Kind kind;
         uint32_t payload;
         uint32_t previousTagSize;
     } cases[] = {
-        {"picture", 700, 700 + 20},
-        {"sound frame", 700, 700 + 13},
-        {"AVC sequence header", 700, 700 + 16},
+        {"picture", kPicture, 700, 700 + 20},
+        {"sound frame", kSoundFrame, 700, 700 + 13},
+        {"AVC sequence header", kSequenceHeader, 700, 700 + 16},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.name);
         FlvMemory flv;
-        const bool header = std::string(c.kind) == "AVC sequence header";
-        std::string record(header ? c.payload : 0, '\x01');
-        MediaInfo info = Info(std::string(c.kind) == "sound frame" ? 1 : 2, record);
+        // The sequence header goes out at Open, with the record as its payload.
+        std::string record(c.kind == kSequenceHeader ? c.payload : 0, '\x01');
+        MediaInfo info = Info(c.kind == kSoundFrame ? 1 : 2, record);
         flv.Open(&info);
-        if (std::string(c.kind) == "picture") {
+        if (c.kind == kPicture) {
             EXPECT_EQ(Video(flv, Nal(0x65, c.payload), 0), 0);
-        } else if (!header) {
+        } else if (c.kind == kSoundFrame) {
             EXPECT_EQ(Audio(flv, c.payload), 0);
         }
         ASSERT_FALSE(flv.calls.empty());
