@@ -240,3 +240,27 @@ bool TypeOutput(HWND main, const std::wstring& text)
     TypeText(text);
     return WaitUntil([&] { return ControlText(box) == text; }, 5000);
 }
+
+std::string ChooseInFileDialog(HWND dialog, HWND nameBox, const std::wstring& name)
+{
+    std::string missed;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (ControlText(nameBox) != name)
+            SendMessageW(nameBox, WM_SETTEXT, 0, (LPARAM)name.c_str());
+        HWND ok = GetDlgItem(dialog, IDOK);
+        bool ready = BringToFront(dialog) &&
+                     WaitUntil([&] { return WindowFromPoint(CenterOf(ok)) == ok; }, 2000);
+        if (!IsWindow(dialog))
+            return "";
+        if (ready)
+            ClickWindow(ok);
+        if (WaitUntil([&] { return !IsWindow(dialog); }, attempt < 2 ? 5000 : 15000))
+            return "";
+        POINT at = CenterOf(ok);
+        missed += "click " + std::to_string(attempt + 1) + (ready ? "" : " (not sent)") + ": name box \"" +
+                  Narrow(ControlText(nameBox)) + "\", OK at " + std::to_string(at.x) + "," +
+                  std::to_string(at.y) + " under " + Narrow(ClassName(WindowFromPoint(at))) +
+                  ", foreground " + (GetForegroundWindow() == dialog ? "the dialog" : "another window") + "\n";
+    }
+    return IsWindow(dialog) ? missed : "";
+}

@@ -353,7 +353,8 @@ int MiddleRed(HWND window)
 void ChooseImage(MorvaleProcess& app, HWND main, const std::wstring& path)
 {
     // On a busy display a click that comes with the activation can be lost: the button is
-    // pressed again while no open dialog has come (once it is there, the dialog is modal).
+    // pressed again while no open dialog has come (once it is there, the dialog is modal), and
+    // OK is pressed again while the dialog stays.
     HWND open = nullptr;
     for (int attempt = 0; attempt < 3 && !open; ++attempt) {
         ASSERT_TRUE(BringToFront(main));
@@ -364,10 +365,8 @@ void ChooseImage(MorvaleProcess& app, HWND main, const std::wstring& path)
     HWND nameBox = nullptr;
     WaitUntil([&] { return (nameBox = FindChild(open, [](HWND w) { return ClassName(w) == L"Edit"; })) != nullptr; }, 10000);
     ASSERT_NE(nameBox, nullptr);
-    SendMessageW(nameBox, WM_SETTEXT, 0, (LPARAM)path.c_str());
-    ASSERT_TRUE(BringToFront(open));
-    ClickWindow(GetDlgItem(open, IDOK));
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(open); }, 15000));
+    std::string missed = ChooseInFileDialog(open, nameBox, path);
+    ASSERT_EQ(missed, "") << "the open dialog stayed";
 }
 
 } // namespace
