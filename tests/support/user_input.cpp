@@ -28,11 +28,30 @@ void SendKey(WORD key, bool up)
     SendInput(1, &in, sizeof(in));
 }
 
-void SendButton(bool right, bool up)
+DWORD ButtonFlag(bool right, bool up)
 {
-    SendMouseButton(right ? (up ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_RIGHTDOWN)
-                          : (up ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN));
+    return right ? (up ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_RIGHTDOWN)
+                 : (up ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN);
 }
+
+// One mouse event (flags, if any, with the move) at exactly pixel (x, y): the position is rounded
+// up, so the system's scaling back to pixels lands on the pixel itself.
+void SendAtPixel(DWORD flags, int x, int y)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    in.mi.dx = (x * 65536 + w - 1) / w;
+    in.mi.dy = (y * 65536 + h - 1) / h;
+    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
+}
+
+// A button event that carries its spot. The cursor does not always stay where SetCursorPos put
+// it: a thread whose window lay under an earlier spot, and that was busy when the cursor passed,
+// still holds the display's move event for it, and when that thread catches up the cursor goes
+// back there. A press sent "where the pointer is" then lands on the old spot.
+void SendButtonAt(POINT screen, bool right, bool up) { SendAtPixel(ButtonFlag(right, up), screen.x, screen.y); }
 
 } // namespace
 
@@ -69,17 +88,7 @@ void Drag(int x0, int y0, int x1, int y1, int steps)
     Sleep(30);
 }
 
-void SendMouseMove(int x, int y)
-{
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    // Rounded up, so the system's scaling back to pixels lands on the pixel itself.
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    in.mi.dx = (x * 65536 + w - 1) / w;
-    in.mi.dy = (y * 65536 + h - 1) / h;
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &in, sizeof in);
-}
+void SendMouseMove(int x, int y) { SendAtPixel(0, x, y); }
 
 void SendMouseButton(DWORD flags)
 {
@@ -143,9 +152,9 @@ void ClickAt(POINT screen, bool right)
 {
     SetCursorPos(screen.x, screen.y);
     Sleep(30);
-    SendButton(right, false);
+    SendButtonAt(screen, right, false);
     Sleep(30);
-    SendButton(right, true);
+    SendButtonAt(screen, right, true);
     Sleep(30);
 }
 
@@ -154,8 +163,8 @@ void DoubleClickAt(POINT screen)
     SetCursorPos(screen.x, screen.y);
     Sleep(30);
     for (int i = 0; i < 2; ++i) {
-        SendButton(false, false);
-        SendButton(false, true);
+        SendButtonAt(screen, false, false);
+        SendButtonAt(screen, false, true);
     }
     Sleep(30);
 }

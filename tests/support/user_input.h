@@ -32,7 +32,8 @@ void DragThrough(const POINT& from, std::initializer_list<POINT> through);
 void DragCursor(POINT from, POINT to);
 
 // ---- clicks at the cursor set with SetCursorPos ----
-// Sets the cursor on a screen point and clicks it (left button unless right is set).
+// Sets the cursor on a screen point and clicks it there (left button unless right is set); the
+// button events carry the point, so a late move of the cursor cannot take the click elsewhere.
 void ClickAt(POINT screen, bool right = false);
 void DoubleClickAt(POINT screen);
 // Clicks the middle of a window (a control, say).
