@@ -1,8 +1,9 @@
 # morvale_test(NAME SOURCES src... [LIBS lib...] [NEEDS display|sound] [SCALED] [TIMEOUT seconds] [TIMING])
 #
 # A GoogleTest executable run under Wine by scripts/wine-test.sh. Tests that need a display or the
-# microphone run against the Xvfb and PulseAudio of the "testenv" fixture, one at a time (they share
-# the screen); unit tests need neither and run in parallel.
+# microphone run against the Xvfb and PulseAudio of the "testenv_base" fixture, one at a time (they
+# share the screen); unit tests need neither and run in parallel. Each kind of test has its Wine
+# prefix, made by the fixture wine_<kind>.
 # SCALED runs a display test in a Wine prefix of its own whose display is scaled to 150 % (144 dpi).
 # TIMING marks a test that measures time (sync, pacing, pauses): it runs with the machine to itself,
 # no other test beside it, since CPU-heavy neighbours delay the grabs, the encoders and the device.
@@ -19,19 +20,15 @@ add_test(NAME start_testenv COMMAND ${MORVALE_TESTENV} start ${CMAKE_BINARY_DIR}
 add_test(NAME stop_testenv COMMAND ${MORVALE_TESTENV} stop ${CMAKE_BINARY_DIR}/testenv)
 set_tests_properties(start_testenv PROPERTIES FIXTURES_SETUP testenv_base TIMEOUT 60)
 set_tests_properties(stop_testenv PROPERTIES FIXTURES_CLEANUP testenv_base TIMEOUT 60)
-# Xvfb and PulseAudio first (testenv_base), then each GUI prefix on that display (fixture testenv
-# for gui, testenv_scaled for scaled); they are stopped in the reverse order, after the last test
+# Xvfb and PulseAudio first (testenv_base), then each GUI prefix on that display (wine_gui, and
+# wine_scaled for the scaled display); they are stopped in the reverse order, after the last test
 # that needs them, also when tests fail.
 foreach(kind gui scaled)
-  set(fixture testenv)
-  if(kind STREQUAL scaled)
-    set(fixture testenv_scaled)
-  endif()
   add_test(NAME prepare_wine_${kind} COMMAND ${MORVALE_WINE_TEST} prepare ${kind} ${CMAKE_BINARY_DIR})
   add_test(NAME finish_wine_${kind} COMMAND ${MORVALE_WINE_TEST} finish ${kind} ${CMAKE_BINARY_DIR})
-  set_tests_properties(prepare_wine_${kind} PROPERTIES FIXTURES_SETUP ${fixture} FIXTURES_REQUIRED testenv_base
+  set_tests_properties(prepare_wine_${kind} PROPERTIES FIXTURES_SETUP wine_${kind} FIXTURES_REQUIRED testenv_base
                        TIMEOUT 120)
-  set_tests_properties(finish_wine_${kind} PROPERTIES FIXTURES_CLEANUP ${fixture} FIXTURES_REQUIRED testenv_base
+  set_tests_properties(finish_wine_${kind} PROPERTIES FIXTURES_CLEANUP wine_${kind} FIXTURES_REQUIRED testenv_base
                        TIMEOUT 60)
 endforeach()
 
@@ -46,14 +43,12 @@ function(morvale_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   set(kind unit)
   set(labels unit)
-  set(fixture testenv)
   if(T_NEEDS)
     set(kind gui)
     set(labels ${T_NEEDS})
   endif()
   if(T_SCALED)
     set(kind scaled)
-    set(fixture testenv_scaled)
   endif()
   if(T_TIMING)
     list(APPEND labels timing)
@@ -67,9 +62,9 @@ function(morvale_test name)
   if(T_TIMING)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
-  if(NOT kind STREQUAL unit)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixture};testenv_base" RESOURCE_LOCK screen)
-  else()
+  if(kind STREQUAL unit)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_unit)
+  else()
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine_${kind};testenv_base" RESOURCE_LOCK screen)
   endif()
 endfunction()

@@ -243,24 +243,16 @@ bool TypeOutput(HWND main, const std::wstring& text)
 
 std::string ChooseInFileDialog(HWND dialog, HWND nameBox, const std::wstring& name)
 {
-    std::string missed;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (ControlText(nameBox) != name)
-            SendMessageW(nameBox, WM_SETTEXT, 0, (LPARAM)name.c_str());
-        HWND ok = GetDlgItem(dialog, IDOK);
-        bool ready = BringToFront(dialog) &&
-                     WaitUntil([&] { return WindowFromPoint(CenterOf(ok)) == ok; }, 2000);
-        if (!IsWindow(dialog))
-            return "";
-        if (ready)
-            ClickWindow(ok);
-        if (WaitUntil([&] { return !IsWindow(dialog); }, attempt < 2 ? 5000 : 15000))
-            return "";
-        POINT at = CenterOf(ok);
-        missed += "click " + std::to_string(attempt + 1) + (ready ? "" : " (not sent)") + ": name box \"" +
-                  Narrow(ControlText(nameBox)) + "\", OK at " + std::to_string(at.x) + "," +
-                  std::to_string(at.y) + " under " + Narrow(ClassName(WindowFromPoint(at))) +
-                  ", foreground " + (GetForegroundWindow() == dialog ? "the dialog" : "another window") + "\n";
-    }
-    return IsWindow(dialog) ? missed : "";
+    SendMessageW(nameBox, WM_SETTEXT, 0, (LPARAM)name.c_str());
+    HWND ok = GetDlgItem(dialog, IDOK);
+    const POINT at = CenterOf(ok);
+    const bool inFront = BringToFront(dialog);
+    if (inFront)
+        ClickAt(at);
+    if (WaitUntil([&] { return !IsWindow(dialog); }, 15000))
+        return "";
+    return std::string(inFront ? "" : "not in front, OK not clicked; ") + "name box \"" +
+           Narrow(ControlText(nameBox)) + "\", OK at " + std::to_string(at.x) + "," + std::to_string(at.y) +
+           " under " + Narrow(ClassName(WindowFromPoint(at))) + ", foreground " +
+           (GetForegroundWindow() == dialog ? "the dialog" : "another window");
 }

@@ -85,8 +85,6 @@ bool TypeOutput(HWND main, const std::wstring& text);
 // the list has no such row.
 bool PickApplication(HWND chooser, const std::wstring& title);
 
-// Puts name into a file dialog's name box and clicks its OK, as a user does, until the dialog is
-// gone; "" then, else what the dialog showed at each click that did not close it. A busy display
-// can lose a click: OK is clicked again, up to three times, only while the dialog is still up with
-// its OK button under the pointer's spot, so a late close never lets a click fall through.
+// Puts name into a file dialog's name box and clicks its OK, as a user does; "" once the dialog is
+// gone, else what it showed: the name box, what lay under OK and which window was in front.
 std::string ChooseInFileDialog(HWND dialog, HWND nameBox, const std::wstring& name);

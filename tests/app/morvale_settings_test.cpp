@@ -353,8 +353,7 @@ int MiddleRed(HWND window)
 void ChooseImage(MorvaleProcess& app, HWND main, const std::wstring& path)
 {
     // On a busy display a click that comes with the activation can be lost: the button is
-    // pressed again while no open dialog has come (once it is there, the dialog is modal), and
-    // OK is pressed again while the dialog stays.
+    // pressed again while no open dialog has come (once it is there, the dialog is modal).
     HWND open = nullptr;
     for (int attempt = 0; attempt < 3 && !open; ++attempt) {
         ASSERT_TRUE(BringToFront(main));
@@ -365,8 +364,8 @@ void ChooseImage(MorvaleProcess& app, HWND main, const std::wstring& path)
     HWND nameBox = nullptr;
     WaitUntil([&] { return (nameBox = FindChild(open, [](HWND w) { return ClassName(w) == L"Edit"; })) != nullptr; }, 10000);
     ASSERT_NE(nameBox, nullptr);
-    std::string missed = ChooseInFileDialog(open, nameBox, path);
-    ASSERT_EQ(missed, "") << "the open dialog stayed";
+    std::string report = ChooseInFileDialog(open, nameBox, path);
+    ASSERT_EQ(report, "") << "the open dialog stayed";
 }
 
 } // namespace

@@ -251,8 +251,8 @@ TEST(MorvaleStart, BrowseOffersTheNextFreeNameAndTakesTheChoice)
     EXPECT_TRUE(shown == seed || shown == L"record2.flv") << Narrow(shown);
 
     std::wstring chosen = folder + L"\\chosen.ts";
-    std::string missed = ChooseInFileDialog(save, nameBox, chosen);
-    ASSERT_EQ(missed, "") << "the save dialog stayed";
+    std::string report = ChooseInFileDialog(save, nameBox, chosen);
+    ASSERT_EQ(report, "") << "the save dialog stayed";
     EXPECT_TRUE(WaitUntil([&] { return ControlText(output) == chosen; }, 10000)) << Narrow(ControlText(output));
     // A name in the box is remembered once the dialog has copied its controls (here at a change
     // of microphone); the save keeps that name's folder.
